@@ -140,8 +140,12 @@ void OpenVpnFilesTest::credentialsFileReplacesLooserOne()
     QCOMPARE(QFile::permissions(base + QStringLiteral("/include")) & 0x0777, QFileDevice::Permissions(0x0700));
     QVERIFY(QDir(base + QStringLiteral("/openvpn")).exists());
 
+    // The inline blocks written out for NetworkManager go with them.
+    const QString key = openvpn::inlineFilePath(base, QStringLiteral("key"));
+    QVERIFY(openvpn::writeInputFile(key, "-----BEGIN PRIVATE KEY-----\n"));
     openvpn::removeInputFiles(base);
     QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(key));
 }
 
 void OpenVpnFilesTest::dataFolderBecomesWorkingFolder()
@@ -149,13 +153,15 @@ void OpenVpnFilesTest::dataFolderBecomesWorkingFolder()
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/data");
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/include")));
-    for (const char* name : { "auth.conf", "certificate.crt", "config.ovpn", "openvpn.log" }) {
+    for (const char* name :
+        { "auth.conf", "certificate.crt", "config.ovpn", "client.key", "tls-crypt.key", "openvpn.log" }) {
         QFile file(folder + QStringLiteral("/include/") + QLatin1String(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     const QString previous = QDir::currentPath();
     qputenv("VELNOR_DATA_DIR", folder.toUtf8());
     const bool used = app::useDataFolder();
+    app::removeLeftoverInputFiles();
     const QString current = QDir::currentPath();
     QDir::setCurrent(previous);
     qunsetenv("VELNOR_DATA_DIR");
